@@ -125,13 +125,13 @@ TEST_F(LineHolds, FrozenServerCostsSecondsNotTheLine) {
     st.journal.Finish("OK");
     EXPECT_LT(Seconds(t0), 10.0) << "mid-update: bounded";
     EXPECT_NE(st.said.find("Сервер журнала недоступен"), std::string::npos) << st.said;
-    EXPECT_NE(st.said.find("did not answer"), std::string::npos) << st.said;
+    EXPECT_NE(st.said.find("сервер не ответил за"), std::string::npos) << st.said;
 
     t0 = Clock::now();
     EXPECT_FALSE(st.journal.Start(NewRun(RunKind::Cycle, 44), why));
     EXPECT_LT(Seconds(t0), 10.0) << "cycle start: bounded";
     EXPECT_NE(why.find("Нет связи с сервером журнала"), std::string::npos) << why;
-    EXPECT_NE(why.find("did not answer"), std::string::npos) << why;
+    EXPECT_NE(why.find("сервер не ответил за"), std::string::npos) << why;
     t0 = Clock::now();
     ASSERT_TRUE(st.Whole(RunKind::Update, std::nullopt, why));
     EXPECT_LT(Seconds(t0), 10.0) << "next update: bounded";
@@ -242,12 +242,12 @@ TEST_F(LineHolds, SecretsNeverReachAMessage) {
         std::string server;
         const char* says;
     } cases[] = {
-        {"host=/nowhere password=Sekret9 Sekret8", "after the key password"},
-        {"host=/nowhere password='Sekret9", "no closing quote"},
-        {"postgresql://clerk:Tajn%ZZa9@localhost/db", "percent-encoded"},
-        {"host=/nowhere sslpassword=Geheim7 dbname=x", "No such file"},
+        {"host=/nowhere password=Sekret9 Sekret8", "после ключа password"},
+        {"host=/nowhere password='Sekret9", "нет закрывающей кавычки"},
+        {"postgresql://clerk:Tajn%ZZa9@localhost/db", "через %XX"},
+        {"host=/nowhere sslpassword=Geheim7 dbname=x", "сервер не запущен: нет его сокета (connection to server"},
         {"host=" + server_->SocketDir() + " dbname=postgres user=clerk password=Sekret9 sslpassword=Geheim7",
-         "password authentication failed"},
+         "сервер не принял пароль пользователя"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.server);
@@ -283,7 +283,7 @@ TEST(StationFileHolds, LockHeldThenReleased) {
         const auto t0 = Clock::now();
         EXPECT_FALSE(journal.Start(NewRun(RunKind::Cycle, number), why));
         EXPECT_LT(Seconds(t0), 5.0);
-        EXPECT_NE(why.find("locked"), std::string::npos) << why;
+        EXPECT_NE(why.find("журнал занят: в него пишет другая программа"), std::string::npos) << why;
         holder->Commit();
         holder.reset();
         ASSERT_TRUE(journal.Start(NewRun(RunKind::Cycle, number), why)) << why;
@@ -315,7 +315,7 @@ TEST_P(DamagedValue, IsReportedAndSkipped) {
                 [&](const std::string& why) { bad.push_back(why); });
     EXPECT_EQ(bad.size(), damage.size());
     EXPECT_EQ(good.size(), 3 - damage.size());
-    for (const auto& b : bad) EXPECT_NE(b.find("is not valid"), std::string::npos) << b;
+    for (const auto& b : bad) EXPECT_NE(b.find("неверное значение"), std::string::npos) << b;
     EXPECT_FALSE(st.journal.Start(NewRun(RunKind::Cycle, 11), why)) << "a damaged record's number stays taken";
     ASSERT_TRUE(st.Whole(RunKind::Cycle, 13, why)) << why;
     ASSERT_TRUE(st.Whole(RunKind::Update, std::nullopt, why)) << why;
@@ -371,7 +371,7 @@ TEST(StationFileHolds, OlderJournalIsNamedWhenRead) {
                            JournalStore::Access::Read);
         FAIL() << "an older journal was read as the current one";
     } catch (const SqlError& e) {
-        EXPECT_NE(std::string(e.what()).find("older than this program"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("старее версии этой программы"), std::string::npos) << e.what();
     }
 }
 
@@ -405,7 +405,7 @@ TEST(StationFileHolds, AnotherProgramsDatabaseIsRefusedAndLeftAlone) {
     Station st(Settings(dir.File("other.db"), "ST1"));
     std::string why;
     EXPECT_FALSE(st.journal.Start(NewRun(RunKind::Cycle, 3), why));
-    EXPECT_NE(why.find("another program's database"), std::string::npos) << why;
+    EXPECT_NE(why.find("база данных другой программы"), std::string::npos) << why;
 }
 
 TEST(JournalSettingsText, NotUtf8IsNamedByItsKey) {
